@@ -30,7 +30,14 @@ struct RecordSettings {
   std::string file;           // empty: the default place
 };
 
+// Reads the section. A RECORDS_URL that holds a password keeps the file
+// private: a settings file others may read is made mode 0600 (a link is
+// not followed).
 RecordSettings ReadRecordSettings(const std::string& settings_path);
+
+// Whether a database URL carries a password ("postgresql://user:secret@host/db",
+// or "?password=..." among its parameters).
+bool UrlHoldsPassword(std::string_view url);
 
 // The machine's host name ("localhost" when it has none).
 std::string HostName();
